@@ -145,6 +145,15 @@ int scalar(const QString& path, const QString& sql)
     return value;
 }
 
+// "id actual/planned", comma-separated.
+QString tallies(const QVector<DailyReport::Tally>& all)
+{
+    QStringList texts;
+    for (const DailyReport::Tally& tally : all)
+        texts << QStringLiteral("%1 %2/%3").arg(tally.id).arg(tally.actual).arg(tally.planned);
+    return texts.join(QLatin1String(", "));
+}
+
 HistoryUrl sqliteUrl(const QString& path)
 {
     HistoryUrl url;
@@ -153,180 +162,8 @@ HistoryUrl sqliteUrl(const QString& path)
     return url;
 }
 
-} // namespace
-
-class TestHistory : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void urls_data();
-    void urls();
-    void migrations_data();
-    void migrations();
-    void wordsBecomeCodes_data();
-    void wordsBecomeCodes();
-    void oneRecordPerHappening_data();
-    void oneRecordPerHappening();
-    void seek_data();
-    void seek();
-    void changes();
-    void dailyReport();
-    void actualDay_data();
-    void actualDay();
-    void inspectReport_data();
-    void inspectReport();
-    void purge();
-    void overflowDropsOldestAndSaysSo();
-    void refusedDatabases_data();
-    void refusedDatabases();
-    void postgres();
-
-private:
-    QTemporaryDir m_dir;
-};
-
-void TestHistory::urls_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("sqlite") << "sqlite:/tmp/h.db" << true << "sqlite:/tmp/h.db";
-    QTest::newRow("sqlite without a file") << "sqlite:" << false << "";
-    QTest::newRow("postgres, password not shown")
-        << "postgresql://ops:secret@db.centre:6543/history" << true << "postgresql://ops@db.centre:6543/history";
-    QTest::newRow("postgres default port") << "postgresql://ops@db/history" << true << "postgresql://ops@db:5432/history";
-    QTest::newRow("postgres without a database") << "postgresql://ops@db:5432/" << false << "";
-    QTest::newRow("unknown scheme") << "mysql://ops@db/history" << false << "";
-}
-
-void TestHistory::urls()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    QFETCH(QString, shown);
-    HistoryUrl url;
-    QString error;
-    QCOMPARE(HistoryUrl::parse(text, &url, &error), valid);
-    QCOMPARE(error.isEmpty(), valid);
-    if (valid)
-        QCOMPARE(url.text(), shown);
-}
-
-void TestHistory::migrations_data()
-{
-    QTest::addColumn<int>("startVersion");
-    QTest::newRow("new file") << 0;
-    QTest::newRow("first version") << 1;
-    QTest::newRow("previous version") << HistorySchema::latestVersion() - 1;
-    QTest::newRow("latest") << HistorySchema::latestVersion();
-}
-
-void TestHistory::migrations()
-{
-    QFETCH(int, startVersion);
-    const QString path = m_dir.filePath(QStringLiteral("migrate-%1.sqlite").arg(startVersion));
-    const HistoryUrl url = sqliteUrl(path);
-    QString error;
-    if (startVersion > 0) {
-        QVERIFY2(oldHistory(url, startVersion, QStringLiteral("1, 12, 3, ?, ?, 1, -1, 2, 0, '', '', '', 'kept'"),
-                            {DayStart, DayStart}, &error),
-                 qPrintable(error));
-    }
-    QString reason;
-    QVERIFY2(record(url, {areaState(4, DayStart, 1)}, &reason), qPrintable(reason));
-    QCOMPARE(scalar(path, QStringLiteral("SELECT version FROM history_schema")), HistorySchema::latestVersion());
-    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'records_seek'")), 1);
-    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM records")), startVersion > 0 ? 2 : 1);
-    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM pragma_journal_mode WHERE journal_mode = 'wal'")), 1);
-}
-
-void TestHistory::wordsBecomeCodes_data()
-{
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("detail");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("keptDetail");
-    QTest::newRow("linked") << 4 << "linked" << 3 << "";
-    QTest::newRow("not answering") << 4 << "connected, not answering" << 2 << "";
-    QTest::newRow("hash mismatch keeps its hashes")
-        << 4 << "hash mismatch: service hash 0a0b, file hash 0c0d" << 4 << "service hash 0a0b, file hash 0c0d";
-    QTest::newRow("link in another language") << 4 << "связь установлена" << -1 << "связь установлена";
-    QTest::newRow("a command keeps its words") << 3 << "GET_STATE → done" << -1 << "GET_STATE → done";
-    QTest::newRow("an event's words are no link's") << 2 << "linked" << -1 << "linked";
-}
-
-// A history of the version before codes: links written in English words
-// become their status numbers, anything else keeps its words.
-void TestHistory::wordsBecomeCodes()
-{
-    QFETCH(int, kind);
-    QFETCH(QString, detail);
-    QFETCH(int, code);
-    QFETCH(QString, keptDetail);
-    const QString path = m_dir.filePath(QStringLiteral("words-%1.sqlite").arg(QTest::currentDataTag()));
-    const HistoryUrl url = sqliteUrl(path);
-    QString reason;
-    QVERIFY2(oldHistory(url, HistorySchema::latestVersion() - 1,
-                        QStringLiteral("?, 12, -1, ?, ?, -1, -1, -1, -1, ?, 'anna', 'ws-1', 'old'"),
-                        {kind, DayStart, DayStart, detail}, &reason),
-             qPrintable(reason));
-    QVERIFY2(record(url, {}, &reason), qPrintable(reason));
-    HistoryReader reader;
-    QVERIFY2(reader.open(url, &reason), qPrintable(reason));
-    const QVector<HistoryRecord> records = reader.records(12, HistoryRecord::Kind(kind), DayStart - 1, DayStart);
-    QCOMPARE(records.size(), 1);
-    QCOMPARE(records.first().code, code);
-    QCOMPARE(records.first().detail, keptDetail);
-}
-
-void TestHistory::oneRecordPerHappening_data()
-{
-    QTest::addColumn<HistoryRecord>("first");
-    QTest::addColumn<HistoryRecord>("second");
-    QTest::addColumn<int>("records");
-    HistoryRecord other = areaState(3, DayStart, 2);
-    other.localMs += 700;
-    other.user = QStringLiteral("anna");
-    other.host = QStringLiteral("ws-2");
-    QTest::newRow("one event seen by two workstations") << areaState(3, DayStart, 2) << other << 1;
-    QTest::newRow("two areas at one time") << areaState(3, DayStart, 2) << areaState(4, DayStart, 2) << 2;
-    QTest::newRow("one area, two states at one time") << areaState(3, DayStart, 2) << areaState(3, DayStart, 5) << 2;
-    QTest::newRow("one area, one state, two times") << areaState(3, DayStart, 2) << areaState(3, DayStart + 1, 2) << 2;
-    QTest::newRow("two commands at one time")
-        << command(DayStart, QStringLiteral("SET_STRATEGY 2"), QStringLiteral("anna"))
-        << command(DayStart, QStringLiteral("SET_STRATEGY 3"), QStringLiteral("ivan")) << 2;
-    // The words are the reader's: two languages write one record.
-    HistoryRecord linked;
-    linked.kind = HistoryRecord::Link;
-    linked.zone = 12;
-    linked.serviceMs = DayStart;
-    linked.code = 3;
-    HistoryRecord linkedElsewhere = linked;
-    linkedElsewhere.user = QStringLiteral("anna");
-    linkedElsewhere.localMs = 800;
-    QTest::newRow("one link change seen by two workstations") << linked << linkedElsewhere << 1;
-    HistoryRecord lost = linked;
-    lost.code = 0;
-    QTest::newRow("two link statuses at one time") << linked << lost << 2;
-    QTest::newRow("one command, two results")
-        << command(DayStart, QStringLiteral("SET_STRATEGY 2"), QStringLiteral("anna"))
-        << command(DayStart, QStringLiteral("SET_STRATEGY 2"), QStringLiteral("anna"), 0x1201) << 2;
-}
-
-void TestHistory::oneRecordPerHappening()
-{
-    QFETCH(HistoryRecord, first);
-    QFETCH(HistoryRecord, second);
-    QFETCH(int, records);
-    const QString path = m_dir.filePath(QStringLiteral("twice-%1.sqlite").arg(QTest::currentDataTag()));
-    QString reason;
-    QVERIFY2(record(sqliteUrl(path), {first, second}, &reason, 2), qPrintable(reason));
-    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM records")), records);
-}
-
 // A recorded morning: full states every ten minutes, area 3 changing between them.
-static void recordMorning(const HistoryUrl& url)
+bool recordMorning(const HistoryUrl& url, QString* reason)
 {
     QVector<HistoryRecord> records;
     ZoneMoment full;
@@ -347,329 +184,465 @@ static void recordMorning(const HistoryUrl& url)
         }
     }
     records << zoneState(DayStart + 8 * 60 * MinuteMs + 14 * MinuteMs + 3000, 4);
-    QString reason;
-    QVERIFY2(record(url, records, &reason), qPrintable(reason));
+    return record(url, records, reason);
 }
 
-void TestHistory::seek_data()
+// A reader of the morning above, recorded once for all the tests that read it.
+bool openMorning(HistoryReader* reader, const QString& path, QString* error)
 {
-    QTest::addColumn<int>("secondsAfterEight");
-    QTest::addColumn<bool>("known");
-    QTest::addColumn<int>("strategy");
-    QTest::addColumn<int>("area3State");
-    QTest::addColumn<int>("area3Source");
-    QTest::addColumn<int>("area4State");
-    QTest::newRow("before anything") << -60 << false << -1 << -1 << -1 << -1;
-    QTest::newRow("on the first full state") << 0 << true << 1 << 1 << 1 << 7;
-    QTest::newRow("just before a change") << 179 << true << 1 << 1 << 1 << 7;
-    QTest::newRow("on the change") << 180 << true << 1 << 2 << 2 << 7;
-    QTest::newRow("after the second full state, before its change") << 12 * 60 << true << 1 << 2 << 2 << 7;
-    QTest::newRow("strategy changed between full states") << 14 * 60 + 4 << true << 4 << 3 << 2 << 7;
-    QTest::newRow("a change at a full state's own time") << 20 * 60 << true << 1 << 3 << 2 << 9;
-    QTest::newRow("long after the last record") << 5 * 3600 << true << 1 << 8 << 2 << 9;
+    return (QFile::exists(path) || recordMorning(sqliteUrl(path), error)) && reader->open(sqliteUrl(path), error);
 }
 
-void TestHistory::seek()
-{
-    QFETCH(int, secondsAfterEight);
-    QFETCH(bool, known);
-    QFETCH(int, strategy);
-    QFETCH(int, area3State);
-    QFETCH(int, area3Source);
-    QFETCH(int, area4State);
-    const QString path = m_dir.filePath(QStringLiteral("morning.sqlite"));
-    if (!QFile::exists(path))
-        recordMorning(sqliteUrl(path));
-    HistoryReader reader;
-    QString error;
-    QVERIFY2(reader.open(sqliteUrl(path), &error), qPrintable(error));
-    const ZoneMoment moment = reader.momentAt(12, DayStart + 8 * 3600 * 1000LL + secondsAfterEight * 1000LL);
-    QCOMPARE(moment.known, known);
-    QCOMPARE(moment.strategy, strategy);
-    const AreaMoment* area3 = moment.area(3);
-    QCOMPARE(area3 ? area3->state : -1, area3State);
-    QCOMPARE(area3 ? area3->controlSource : -1, area3Source);
-    const AreaMoment* area4 = moment.area(4);
-    QCOMPARE(area4 ? area4->state : -1, area4State);
-}
+} // namespace
 
-void TestHistory::changes()
+class TestHistory : public QObject
 {
-    const QString path = m_dir.filePath(QStringLiteral("morning.sqlite"));
-    if (!QFile::exists(path))
-        recordMorning(sqliteUrl(path));
-    HistoryReader reader;
-    QString error;
-    QVERIFY2(reader.open(sqliteUrl(path), &error), qPrintable(error));
-    const qint64 eight = DayStart + 8 * 3600 * 1000LL;
-    QCOMPARE(reader.nextChange(12, eight), eight + 3 * MinuteMs);
-    QCOMPARE(reader.nextChange(12, eight + 3 * MinuteMs), eight + 13 * MinuteMs);
-    QCOMPARE(reader.previousChange(12, eight + 13 * MinuteMs), eight + 3 * MinuteMs);
-    QCOMPARE(reader.previousChange(12, eight + 3 * MinuteMs), qint64(-1));
-    qint64 first = 0;
-    qint64 last = 0;
-    QVERIFY(reader.span(12, &first, &last));
-    QCOMPARE(first, eight);
-    QCOMPARE(last, eight + 63 * MinuteMs);
-    QVERIFY(!reader.span(99, &first, &last));
-    QCOMPARE(reader.zones(), QVector<int>{12});
-}
+    Q_OBJECT
 
-void TestHistory::dailyReport()
-{
-    // Ten minutes of a day: strategy 1 planned throughout, area 3 planned in
-    // state 1 then 2 from minute 5. At 00:02:30 anna sets strategy 2 (area 3
-    // goes to state 9 under central control); at 00:07:00 the zone is back.
-    DailyPlan plan;
-    plan.dayStartMs = DayStart;
-    plan.minutes = 10;
-    plan.strategy = QVector<int>(10, 1);
-    plan.areaStates[3] = {1, 1, 1, 1, 1, 2, 2, 2, 2, 2};
-    ZoneMoment start;
-    start.zone = 12;
-    start.known = true;
-    start.strategy = 1;
-    start.controlSource = 1;
-    start.areas = {AreaMoment{3, 2, 1, 0}};
-    const QVector<HistoryRecord> changes{
-        zoneState(DayStart + 150000, 2), areaState(3, DayStart + 150000, 9, 1),
-        areaState(3, DayStart + 5 * MinuteMs, 2, 2), zoneState(DayStart + 7 * MinuteMs, 1)};
-    const QVector<HistoryRecord> commands{command(DayStart + 60000, QStringLiteral("GET_STATE"), QStringLiteral("ivan")),
-                                          command(DayStart + 149000, QStringLiteral("SET_STRATEGY 2"), QStringLiteral("anna"))};
-    const DailyReport report = DailyReport::compute(start, changes, commands, plan);
-    // Minutes 0-2 strategy 1, 3-6 strategy 2, 7-9 strategy 1.
-    QCOMPARE(report.strategies().size(), 2);
-    QCOMPARE(report.strategies().at(0).actual, 6);
-    QCOMPARE(report.strategies().at(0).planned, 10);
-    QCOMPARE(report.strategies().at(1).actual, 4);
-    QCOMPARE(report.strategies().at(1).planned, 0);
-    QCOMPARE(report.strategyDifferentMinutes(), 4);
-    // Area 3: state 1 minutes 0-2, 9 minutes 3-4, 2 from 5; local 0-2 and 5-9, central 3-4.
-    const DailyReport::Area& area = report.areas().at(0);
-    QCOMPARE(area.sourceMinutes.value(2), 8);
-    QCOMPARE(area.sourceMinutes.value(1), 2);
-    QCOMPARE(area.differentMinutes, 2);
-    QCOMPARE(area.states.size(), 3);
-    QCOMPARE(area.states.at(0).actual, 3); // state 1
-    QCOMPARE(area.states.at(0).planned, 5);
-    QCOMPARE(area.states.at(1).actual, 5); // state 2
-    QCOMPARE(area.states.at(2).actual, 2); // state 9
-    QCOMPARE(report.causes().size(), 1);
-    QCOMPARE(report.causes().at(0).user, QStringLiteral("anna"));
-    const QString text = report.text(QStringLiteral("zone 12"), [](int code) { return QStringLiteral("code %1").arg(code, 0, 16); });
-    QVERIFY2(text.contains(QStringLiteral("anna@ws-1: SET_STRATEGY 2 → code 1200")), qPrintable(text));
-    QVERIFY(report.csv().contains(QStringLiteral("command,,4608,,,")));
-    QVERIFY(report.csv().contains(QStringLiteral("state,3,9,2,0,,,,")));
-    QVERIFY(report.csv().contains(QStringLiteral("control_source,3,2,8,,,,,")));
-}
+private slots:
+    void urls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("sqlite") << "sqlite:/tmp/h.db" << true << "sqlite:/tmp/h.db";
+        QTest::newRow("sqlite without a file") << "sqlite:" << false << "";
+        QTest::newRow("postgres, password not shown")
+            << "postgresql://ops:secret@db.centre:6543/history" << true << "postgresql://ops@db.centre:6543/history";
+        QTest::newRow("postgres default port") << "postgresql://ops@db/history" << true << "postgresql://ops@db:5432/history";
+        QTest::newRow("postgres without a database") << "postgresql://ops@db:5432/" << false << "";
+        QTest::newRow("unknown scheme") << "mysql://ops@db/history" << false << "";
+    }
 
-void TestHistory::actualDay_data()
-{
-    // "start-end:id" per interval, "-" for nothing recorded; area -1 is the strategy.
-    QTest::addColumn<bool>("startKnown");
-    QTest::addColumn<int>("area");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("strategy") << true << -1 << "0-3:1 3-7:2 7-10:1";
-    QTest::newRow("strategy, nothing before the first change") << false << -1 << "0-3:- 3-7:2 7-10:1";
-    QTest::newRow("area, a change inside a minute counts from the next") << true << 3 << "0-3:1 3-5:9 5-8:2 8-10:4";
-    QTest::newRow("area first seen during the day") << true << 5 << "0-4:- 4-8:6 8-10:4";
-    QTest::newRow("area the history never saw") << true << 8 << "0-10:-";
-}
+    void urls()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(QString, shown);
+        HistoryUrl url;
+        QString error;
+        QCOMPARE(HistoryUrl::parse(text, &url, &error), valid);
+        QCOMPARE(error.isEmpty(), valid);
+        if (valid)
+            QCOMPARE(url.text(), shown);
+    }
 
-// Ten minutes as in the daily report, and a full state at minute 8 that
-// corrects what a lost change left wrong.
-void TestHistory::actualDay()
-{
-    QFETCH(bool, startKnown);
-    QFETCH(int, area);
-    QFETCH(QString, expected);
-    ZoneMoment start;
-    start.zone = 12;
-    start.known = startKnown;
-    start.strategy = startKnown ? 1 : HistoryRecord::NoValue;
-    if (startKnown)
+    void migrations_data()
+    {
+        QTest::addColumn<int>("startVersion");
+        QTest::newRow("new file") << 0;
+        QTest::newRow("first version") << 1;
+        QTest::newRow("previous version") << HistorySchema::latestVersion() - 1;
+        QTest::newRow("latest") << HistorySchema::latestVersion();
+    }
+
+    void migrations()
+    {
+        QFETCH(int, startVersion);
+        const QString path = m_dir.filePath(QStringLiteral("migrate-%1.sqlite").arg(startVersion));
+        const HistoryUrl url = sqliteUrl(path);
+        QString error;
+        if (startVersion > 0) {
+            QVERIFY2(oldHistory(url, startVersion, QStringLiteral("1, 12, 3, ?, ?, 1, -1, 2, 0, '', '', '', 'kept'"),
+                                {DayStart, DayStart}, &error),
+                     qPrintable(error));
+        }
+        QString reason;
+        QVERIFY2(record(url, {areaState(4, DayStart, 1)}, &reason), qPrintable(reason));
+        QCOMPARE(scalar(path, QStringLiteral("SELECT version FROM history_schema")), HistorySchema::latestVersion());
+        QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'records_seek'")), 1);
+        QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM records")), startVersion > 0 ? 2 : 1);
+        QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM pragma_journal_mode WHERE journal_mode = 'wal'")), 1);
+    }
+
+    void wordsBecomeCodes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("keptDetail");
+        QTest::newRow("linked") << 4 << "linked" << 3 << "";
+        QTest::newRow("not answering") << 4 << "connected, not answering" << 2 << "";
+        QTest::newRow("hash mismatch keeps its hashes")
+            << 4 << "hash mismatch: service hash 0a0b, file hash 0c0d" << 4 << "service hash 0a0b, file hash 0c0d";
+        QTest::newRow("link in another language") << 4 << "связь установлена" << -1 << "связь установлена";
+        QTest::newRow("a command keeps its words") << 3 << "GET_STATE → done" << -1 << "GET_STATE → done";
+        QTest::newRow("an event's words are no link's") << 2 << "linked" << -1 << "linked";
+    }
+
+    // A history of the version before codes: links written in English words
+    // become their status numbers, anything else keeps its words.
+    void wordsBecomeCodes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        QFETCH(int, code);
+        QFETCH(QString, keptDetail);
+        const QString path = m_dir.filePath(QStringLiteral("words-%1.sqlite").arg(QTest::currentDataTag()));
+        const HistoryUrl url = sqliteUrl(path);
+        QString reason;
+        QVERIFY2(oldHistory(url, HistorySchema::latestVersion() - 1,
+                            QStringLiteral("?, 12, -1, ?, ?, -1, -1, -1, -1, ?, 'anna', 'ws-1', 'old'"),
+                            {kind, DayStart, DayStart, detail}, &reason),
+                 qPrintable(reason));
+        QVERIFY2(record(url, {}, &reason), qPrintable(reason));
+        HistoryReader reader;
+        QVERIFY2(reader.open(url, &reason), qPrintable(reason));
+        const QVector<HistoryRecord> records = reader.records(12, HistoryRecord::Kind(kind), DayStart - 1, DayStart);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().code, code);
+        QCOMPARE(records.first().detail, keptDetail);
+    }
+
+    void oneRecordPerHappening_data()
+    {
+        QTest::addColumn<HistoryRecord>("first");
+        QTest::addColumn<HistoryRecord>("second");
+        QTest::addColumn<int>("records");
+        HistoryRecord other = areaState(3, DayStart, 2);
+        other.localMs += 700;
+        other.user = QStringLiteral("anna");
+        other.host = QStringLiteral("ws-2");
+        QTest::newRow("one event seen by two workstations") << areaState(3, DayStart, 2) << other << 1;
+        QTest::newRow("two areas at one time") << areaState(3, DayStart, 2) << areaState(4, DayStart, 2) << 2;
+        QTest::newRow("one area, two states at one time") << areaState(3, DayStart, 2) << areaState(3, DayStart, 5) << 2;
+        QTest::newRow("one area, one state, two times") << areaState(3, DayStart, 2) << areaState(3, DayStart + 1, 2) << 2;
+        QTest::newRow("two commands at one time")
+            << command(DayStart, QStringLiteral("SET_STRATEGY 2"), QStringLiteral("anna"))
+            << command(DayStart, QStringLiteral("SET_STRATEGY 3"), QStringLiteral("ivan")) << 2;
+        // The words are the reader's: two languages write one record.
+        HistoryRecord linked;
+        linked.kind = HistoryRecord::Link;
+        linked.zone = 12;
+        linked.serviceMs = DayStart;
+        linked.code = 3;
+        HistoryRecord linkedElsewhere = linked;
+        linkedElsewhere.user = QStringLiteral("anna");
+        linkedElsewhere.localMs = 800;
+        QTest::newRow("one link change seen by two workstations") << linked << linkedElsewhere << 1;
+        HistoryRecord lost = linked;
+        lost.code = 0;
+        QTest::newRow("two link statuses at one time") << linked << lost << 2;
+        QTest::newRow("one command, two results")
+            << command(DayStart, QStringLiteral("SET_STRATEGY 2"), QStringLiteral("anna"))
+            << command(DayStart, QStringLiteral("SET_STRATEGY 2"), QStringLiteral("anna"), 0x1201) << 2;
+    }
+
+    void oneRecordPerHappening()
+    {
+        QFETCH(HistoryRecord, first);
+        QFETCH(HistoryRecord, second);
+        QFETCH(int, records);
+        const QString path = m_dir.filePath(QStringLiteral("twice-%1.sqlite").arg(QTest::currentDataTag()));
+        QString reason;
+        QVERIFY2(record(sqliteUrl(path), {first, second}, &reason, 2), qPrintable(reason));
+        QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM records")), records);
+    }
+
+    void seek_data()
+    {
+        QTest::addColumn<int>("secondsAfterEight");
+        QTest::addColumn<QString>("moment"); // "strategy, area 3 state/source, area 4 state"
+        QTest::newRow("before anything") << -60 << "unknown: -1, -1/-1, -1";
+        QTest::newRow("on the first full state") << 0 << "1, 1/1, 7";
+        QTest::newRow("just before a change") << 179 << "1, 1/1, 7";
+        QTest::newRow("on the change") << 180 << "1, 2/2, 7";
+        QTest::newRow("after the second full state, before its change") << 12 * 60 << "1, 2/2, 7";
+        QTest::newRow("strategy changed between full states") << 14 * 60 + 4 << "4, 3/2, 7";
+        QTest::newRow("a change at a full state's own time") << 20 * 60 << "1, 3/2, 9";
+        QTest::newRow("long after the last record") << 5 * 3600 << "1, 8/2, 9";
+    }
+
+    void seek()
+    {
+        QFETCH(int, secondsAfterEight);
+        QFETCH(QString, moment);
+        HistoryReader reader;
+        QString error;
+        QVERIFY2(openMorning(&reader, m_dir.filePath(QStringLiteral("morning.sqlite")), &error), qPrintable(error));
+        const ZoneMoment seen = reader.momentAt(12, DayStart + 8 * 3600 * 1000LL + secondsAfterEight * 1000LL);
+        const AreaMoment none;
+        const AreaMoment* area3 = seen.area(3) ? seen.area(3) : &none;
+        const AreaMoment* area4 = seen.area(4) ? seen.area(4) : &none;
+        const QString shown = QStringLiteral("%1%2, %3/%4, %5")
+                                  .arg(seen.known ? "" : "unknown: ")
+                                  .arg(seen.strategy)
+                                  .arg(area3->state)
+                                  .arg(area3->controlSource)
+                                  .arg(area4->state);
+        QCOMPARE(shown, moment);
+    }
+
+    void changes()
+    {
+        HistoryReader reader;
+        QString error;
+        QVERIFY2(openMorning(&reader, m_dir.filePath(QStringLiteral("morning.sqlite")), &error), qPrintable(error));
+        const qint64 eight = DayStart + 8 * 3600 * 1000LL;
+        QCOMPARE(reader.nextChange(12, eight), eight + 3 * MinuteMs);
+        QCOMPARE(reader.nextChange(12, eight + 3 * MinuteMs), eight + 13 * MinuteMs);
+        QCOMPARE(reader.previousChange(12, eight + 13 * MinuteMs), eight + 3 * MinuteMs);
+        QCOMPARE(reader.previousChange(12, eight + 3 * MinuteMs), qint64(-1));
+        qint64 first = 0;
+        qint64 last = 0;
+        QVERIFY(reader.span(12, &first, &last));
+        QCOMPARE(first, eight);
+        QCOMPARE(last, eight + 63 * MinuteMs);
+        QVERIFY(!reader.span(99, &first, &last));
+        QCOMPARE(reader.zones(), QVector<int>{12});
+    }
+
+    void dailyReport()
+    {
+        // Ten minutes of a day: strategy 1 planned throughout, area 3 planned in
+        // state 1 then 2 from minute 5. At 00:02:30 anna sets strategy 2 (area 3
+        // goes to state 9 under central control); at 00:07:00 the zone is back.
+        DailyPlan plan;
+        plan.dayStartMs = DayStart;
+        plan.minutes = 10;
+        plan.strategy = QVector<int>(10, 1);
+        plan.areaStates[3] = {1, 1, 1, 1, 1, 2, 2, 2, 2, 2};
+        ZoneMoment start;
+        start.zone = 12;
+        start.known = true;
+        start.strategy = 1;
+        start.controlSource = 1;
         start.areas = {AreaMoment{3, 2, 1, 0}};
-    ZoneMoment corrected;
-    corrected.zone = 12;
-    corrected.serviceMs = DayStart + 8 * MinuteMs;
-    corrected.strategy = 1;
-    corrected.areas = {AreaMoment{3, 1, 4, 0}, AreaMoment{5, 1, 4, 0}};
-    QVector<HistoryRecord> changes{zoneState(DayStart + 150000, 2), areaState(3, DayStart + 150000, 9, 1),
-                                   areaState(5, DayStart + 4 * MinuteMs, 6), areaState(3, DayStart + 5 * MinuteMs, 2, 2),
-                                   zoneState(DayStart + 7 * MinuteMs, 1), corrected.fullStateRecord(0)};
-    if (!startKnown)
-        changes.remove(1); // area 3's first change: it is known from the start row only
-    const ActualDay day = ActualDay::compute(start, changes, DayStart, 10);
-    QStringList intervals;
-    for (const DayInterval& i : area < 0 ? day.strategies() : day.states(area)) {
-        intervals << QStringLiteral("%1-%2:%3").arg(i.start).arg(i.end).arg(
-            i.id == HistoryRecord::NoValue ? QStringLiteral("-") : QString::number(i.id));
+        const QVector<HistoryRecord> changes{
+            zoneState(DayStart + 150000, 2), areaState(3, DayStart + 150000, 9, 1),
+            areaState(3, DayStart + 5 * MinuteMs, 2, 2), zoneState(DayStart + 7 * MinuteMs, 1)};
+        const QVector<HistoryRecord> commands{command(DayStart + 60000, QStringLiteral("GET_STATE"), QStringLiteral("ivan")),
+                                              command(DayStart + 149000, QStringLiteral("SET_STRATEGY 2"), QStringLiteral("anna"))};
+        const DailyReport report = DailyReport::compute(start, changes, commands, plan);
+        // Minutes 0-2 strategy 1, 3-6 strategy 2, 7-9 strategy 1.
+        QCOMPARE(tallies(report.strategies()), QStringLiteral("1 6/10, 2 4/0"));
+        QCOMPARE(report.strategyDifferentMinutes(), 4);
+        // Area 3: state 1 minutes 0-2, 9 minutes 3-4, 2 from 5; local 0-2 and 5-9, central 3-4.
+        QCOMPARE(report.areas().size(), 1);
+        const DailyReport::Area& area = report.areas().at(0);
+        QCOMPARE(tallies(area.states), QStringLiteral("1 3/5, 2 5/5, 9 2/0"));
+        QCOMPARE(area.sourceMinutes, (QMap<int, int>{{1, 2}, {2, 8}}));
+        QCOMPARE(area.differentMinutes, 2);
+        QCOMPARE(report.causes().size(), 1);
+        QCOMPARE(report.causes().at(0).user, QStringLiteral("anna"));
+        const QString text = report.text(QStringLiteral("zone 12"), [](int code) { return QStringLiteral("code %1").arg(code, 0, 16); });
+        QVERIFY2(text.contains(QStringLiteral("anna@ws-1: SET_STRATEGY 2 → code 1200")), qPrintable(text));
+        QVERIFY(report.csv().contains(QStringLiteral("command,,4608,,,")));
+        QVERIFY(report.csv().contains(QStringLiteral("state,3,9,2,0,,,,")));
+        QVERIFY(report.csv().contains(QStringLiteral("control_source,3,2,8,,,,,")));
     }
-    QCOMPARE(intervals.join(QLatin1Char(' ')), expected);
-}
 
-void TestHistory::inspectReport_data()
-{
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QStringList>("expected");
-    // North plans Day (1) 06:00-22:00 and Night (2) otherwise; anna's command
-    // brought Night at 12:00:00.5 until 13:00: minute 12:00 began on Day, so
-    // 59 minutes off plan.
-    QTest::newRow("text") << "text"
-                          << QStringList{"Zone 7 \"North\" on 2026-12-07", "1 \"Day\": 901 / 960",
-                                         "2 \"Night\": 539 / 480", "off plan: 59 minutes",
-                                         "12:00:00 anna@ws-1: SET_STRAT 2 60 → >OK (4608)"};
-    QTest::newRow("csv") << "csv"
-                         << QStringList{"strategy,,1,901,960,,,,", "strategy,,2,539,480,,,,",
-                                        "strategy_off_plan,,,59,,,,,", "command,,4608,,,", ",anna,ws-1,SET_STRAT 2 60"};
-}
-
-void TestHistory::inspectReport()
-{
-    QFETCH(QString, format);
-    QFETCH(QStringList, expected);
-    const QString path = m_dir.filePath(QStringLiteral("north-day.sqlite"));
-    const qint64 hour = 60 * MinuteMs;
-    if (!QFile::exists(path)) {
-        QVector<HistoryRecord> day{zoneState(DayStart, 2),           zoneState(DayStart + 6 * hour, 1),
-                                   zoneState(DayStart + 12 * hour + 500, 2), zoneState(DayStart + 13 * hour, 1),
-                                   zoneState(DayStart + 22 * hour, 2),
-                                   command(DayStart + 12 * hour, QStringLiteral("SET_STRAT 2 60"), QStringLiteral("anna"))};
-        for (HistoryRecord& record : day)
-            record.zone = 7;
-        QVERIFY(record(sqliteUrl(path), day));
+    void actualDay_data()
+    {
+        // "start-end:id" per interval, "-" for nothing recorded; area -1 is the strategy.
+        QTest::addColumn<bool>("startKnown");
+        QTest::addColumn<int>("area");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("strategy") << true << -1 << "0-3:1 3-7:2 7-10:1";
+        QTest::newRow("strategy, nothing before the first change") << false << -1 << "0-3:- 3-7:2 7-10:1";
+        QTest::newRow("area, a change inside a minute counts from the next") << true << 3 << "0-3:1 3-5:9 5-8:2 8-10:4";
+        QTest::newRow("area first seen during the day") << true << 5 << "0-4:- 4-8:6 8-10:4";
+        QTest::newRow("area the history never saw") << true << 8 << "0-10:-";
     }
-    QProcess inspect;
-    inspect.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-inspect"),
-                  {QStringLiteral("--history"), QStringLiteral("sqlite:") + path, QStringLiteral("--report"),
-                   QStringLiteral("2026-12-07"), QStringLiteral("--format"), format,
-                   QStringLiteral(VELMORA_EXAMPLES "/north.xtsc")});
-    QVERIFY(inspect.waitForFinished(60000));
-    const QString output = QString::fromUtf8(inspect.readAllStandardOutput());
-    QVERIFY2(inspect.exitCode() == 0, qPrintable(inspect.readAllStandardError()));
-    for (const QString& line : expected)
-        QVERIFY2(output.contains(line), qPrintable(output));
-}
 
-void TestHistory::purge()
-{
-    const QString path = m_dir.filePath(QStringLiteral("purge.sqlite"));
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 day = 24 * 3600 * 1000LL;
-    QVector<HistoryRecord> records;
-    // More old records than one small delete takes.
-    for (int i = 0; i < HistoryWriter::PurgeChunk * 2 + 7; ++i)
-        records << areaState(i, now - 40 * day - i, 1);
-    records << areaState(1, now - 20 * day, 1) << areaState(2, now, 1);
-    QVERIFY(record(sqliteUrl(path), records));
-    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM records")), records.size());
+    // Ten minutes as in the daily report, and a full state at minute 8 that
+    // corrects what a lost change left wrong.
+    void actualDay()
+    {
+        QFETCH(bool, startKnown);
+        QFETCH(int, area);
+        QFETCH(QString, expected);
+        ZoneMoment start;
+        start.zone = 12;
+        start.known = startKnown;
+        start.strategy = startKnown ? 1 : HistoryRecord::NoValue;
+        if (startKnown)
+            start.areas = {AreaMoment{3, 2, 1, 0}};
+        ZoneMoment corrected;
+        corrected.zone = 12;
+        corrected.serviceMs = DayStart + 8 * MinuteMs;
+        corrected.strategy = 1;
+        corrected.areas = {AreaMoment{3, 1, 4, 0}, AreaMoment{5, 1, 4, 0}};
+        QVector<HistoryRecord> changes{zoneState(DayStart + 150000, 2), areaState(3, DayStart + 150000, 9, 1),
+                                       areaState(5, DayStart + 4 * MinuteMs, 6), areaState(3, DayStart + 5 * MinuteMs, 2, 2),
+                                       zoneState(DayStart + 7 * MinuteMs, 1), corrected.fullStateRecord(0)};
+        if (!startKnown)
+            changes.remove(1); // area 3's first change: it is known from the start row only
+        const ActualDay day = ActualDay::compute(start, changes, DayStart, 10);
+        QStringList intervals;
+        for (const DayInterval& i : area < 0 ? day.strategies() : day.states(area)) {
+            intervals << QStringLiteral("%1-%2:%3").arg(i.start).arg(i.end).arg(
+                i.id == HistoryRecord::NoValue ? QStringLiteral("-") : QString::number(i.id));
+        }
+        QCOMPARE(intervals.join(QLatin1Char(' ')), expected);
+    }
 
-    HistoryWriter writer(sqliteUrl(path));
-    WriterWatch watch(&writer);
-    writer.setRetentionDays(30);
-    writer.start();
-    QVERIFY(until([&] { return watch.purges > 0; }, 10000));
-    QCOMPARE(watch.purged, HistoryWriter::PurgeChunk * 2 + 7);
-    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM records")), 2);
-}
+    void inspectReport_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("expected");
+        // North plans Day (1) 06:00-22:00 and Night (2) otherwise; anna's command
+        // brought Night at 12:00:00.5 until 13:00: minute 12:00 began on Day, so
+        // 59 minutes off plan.
+        QTest::newRow("text") << "text"
+                              << QStringList{"Zone 7 \"North\" on 2026-12-07", "1 \"Day\": 901 / 960",
+                                             "2 \"Night\": 539 / 480", "off plan: 59 minutes",
+                                             "12:00:00 anna@ws-1: SET_STRAT 2 60 → >OK (4608)"};
+        QTest::newRow("csv") << "csv"
+                             << QStringList{"strategy,,1,901,960,,,,", "strategy,,2,539,480,,,,",
+                                            "strategy_off_plan,,,59,,,,,", "command,,4608,,,", ",anna,ws-1,SET_STRAT 2 60"};
+    }
 
-void TestHistory::overflowDropsOldestAndSaysSo()
-{
-    const QString path = m_dir.filePath(QStringLiteral("overflow.sqlite"));
-    HistoryWriter writer(sqliteUrl(path));
-    WriterWatch watch(&writer);
-    writer.setQueueLimit(2 * HistoryWriter::BatchSize + HistoryWriter::BatchSize / 2);
-    // Not started yet: nothing drains the queue, as when the database stalls.
-    const int total = 5 * HistoryWriter::BatchSize + 10;
-    for (int i = 0; i < total; ++i)
-        writer.add(areaState(1, DayStart + i, 1));
-    QCOMPARE(writer.lost(), qint64(3 * HistoryWriter::BatchSize));
-    writer.start();
-    QVERIFY(writer.flush(10000));
-    QVERIFY(until([&] { return !watch.warnings.isEmpty(); }));
-    QCOMPARE(watch.warnings.size(), 1);
-    QVERIFY2(watch.warnings.first().contains(QString::number(3 * HistoryWriter::BatchSize)), qPrintable(watch.warnings.first()));
-    QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM records")), total - 3 * HistoryWriter::BatchSize);
-    // The newest were kept.
-    QCOMPARE(scalar(path, QStringLiteral("SELECT MIN(service_ms) - %1 FROM records").arg(DayStart)),
-             3 * HistoryWriter::BatchSize);
-}
+    void inspectReport()
+    {
+        QFETCH(QString, format);
+        QFETCH(QStringList, expected);
+        const QString path = m_dir.filePath(QStringLiteral("north-day.sqlite"));
+        const qint64 hour = 60 * MinuteMs;
+        if (!QFile::exists(path)) {
+            QVector<HistoryRecord> day{zoneState(DayStart, 2),           zoneState(DayStart + 6 * hour, 1),
+                                       zoneState(DayStart + 12 * hour + 500, 2), zoneState(DayStart + 13 * hour, 1),
+                                       zoneState(DayStart + 22 * hour, 2),
+                                       command(DayStart + 12 * hour, QStringLiteral("SET_STRAT 2 60"), QStringLiteral("anna"))};
+            for (HistoryRecord& record : day)
+                record.zone = 7;
+            QVERIFY(record(sqliteUrl(path), day));
+        }
+        QProcess inspect;
+        inspect.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-inspect"),
+                      {QStringLiteral("--history"), QStringLiteral("sqlite:") + path, QStringLiteral("--report"),
+                       QStringLiteral("2026-12-07"), QStringLiteral("--format"), format,
+                       QStringLiteral(VELMORA_EXAMPLES "/north.xtsc")});
+        QVERIFY(inspect.waitForFinished(60000));
+        const QString output = QString::fromUtf8(inspect.readAllStandardOutput());
+        QVERIFY2(inspect.exitCode() == 0, qPrintable(inspect.readAllStandardError()));
+        for (const QString& line : expected)
+            QVERIFY2(output.contains(line), qPrintable(output));
+    }
 
-void TestHistory::refusedDatabases_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reasonPart");
-    QTest::newRow("locked by another program") << "locked" << "locked";
-    QTest::newRow("read-only database") << "readonly" << "readonly";
-    QTest::newRow("not a database") << "garbage" << "not a database";
-    QTest::newRow("newer schema") << "newer" << "newer than this program";
-    QTest::newRow("folder cannot be made") << "nofolder" << "cannot create the folder";
-}
+    void purge()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("purge.sqlite"));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 day = 24 * 3600 * 1000LL;
+        QVector<HistoryRecord> records;
+        // More old records than one small delete takes.
+        for (int i = 0; i < HistoryWriter::PurgeChunk * 2 + 7; ++i)
+            records << areaState(i, now - 40 * day - i, 1);
+        records << areaState(1, now - 20 * day, 1) << areaState(2, now, 1);
+        QVERIFY(record(sqliteUrl(path), records));
+        QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM records")), records.size());
 
-void TestHistory::refusedDatabases()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, reasonPart);
-    const QString path = m_dir.filePath(kind + QStringLiteral(".sqlite"));
-    HistoryUrl url = sqliteUrl(path);
-    QVERIFY(record(url, {areaState(1, DayStart, 1)}));
-    const auto dropHolder = qScopeGuard([] { QSqlDatabase::removeDatabase(QStringLiteral("holder")); });
-    QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-    holder.setDatabaseName(path);
-    QVERIFY(holder.open());
-    if (kind == QLatin1String("locked")) {
-        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
-    } else if (kind == QLatin1String("readonly")) {
-        // SQLite refuses the writes itself, for root too (file permissions would not).
+        HistoryWriter writer(sqliteUrl(path));
+        WriterWatch watch(&writer);
+        writer.setRetentionDays(30);
+        writer.start();
+        QVERIFY(until([&] { return watch.purges > 0; }, 10000));
+        QCOMPARE(watch.purged, HistoryWriter::PurgeChunk * 2 + 7);
+        QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM records")), 2);
+    }
+
+    void overflowDropsOldestAndSaysSo()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("overflow.sqlite"));
+        HistoryWriter writer(sqliteUrl(path));
+        WriterWatch watch(&writer);
+        writer.setQueueLimit(2 * HistoryWriter::BatchSize + HistoryWriter::BatchSize / 2);
+        // Not started yet: nothing drains the queue, as when the database stalls.
+        const int total = 5 * HistoryWriter::BatchSize + 10;
+        for (int i = 0; i < total; ++i)
+            writer.add(areaState(1, DayStart + i, 1));
+        QCOMPARE(writer.lost(), qint64(3 * HistoryWriter::BatchSize));
+        writer.start();
+        QVERIFY(writer.flush(10000));
+        QVERIFY(until([&] { return !watch.warnings.isEmpty(); }));
+        QCOMPARE(watch.warnings.size(), 1);
+        QVERIFY2(watch.warnings.first().contains(QString::number(3 * HistoryWriter::BatchSize)), qPrintable(watch.warnings.first()));
+        QCOMPARE(scalar(path, QStringLiteral("SELECT COUNT(*) FROM records")), total - 3 * HistoryWriter::BatchSize);
+        // The newest were kept.
+        QCOMPARE(scalar(path, QStringLiteral("SELECT MIN(service_ms) - %1 FROM records").arg(DayStart)),
+                 3 * HistoryWriter::BatchSize);
+    }
+
+    void refusedDatabases_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("locked by another program") << "locked" << "locked";
+        QTest::newRow("read-only database") << "readonly" << "readonly";
+        QTest::newRow("not a database") << "garbage" << "not a database";
+        QTest::newRow("newer schema") << "newer" << "newer than this program";
+        QTest::newRow("folder cannot be made") << "nofolder" << "cannot create the folder";
+    }
+
+    void refusedDatabases()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reasonPart);
+        const QString path = m_dir.filePath(kind + QStringLiteral(".sqlite"));
+        HistoryUrl url = sqliteUrl(path);
+        QVERIFY(record(url, {areaState(1, DayStart, 1)}));
+        const auto dropHolder = qScopeGuard([] { QSqlDatabase::removeDatabase(QStringLiteral("holder")); });
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(path);
+        QVERIFY(holder.open());
+        if (kind == QLatin1String("locked")) {
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        } else if (kind == QLatin1String("readonly")) {
+            // SQLite refuses the writes itself, for root too (file permissions would not).
+            holder.close();
+            url = sqliteUrl(QStringLiteral("file:%1?mode=ro").arg(path));
+        } else if (kind == QLatin1String("garbage")) {
+            holder.close();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, 'x'));
+        } else if (kind == QLatin1String("newer")) {
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("UPDATE history_schema SET version = 99")));
+        } else if (kind == QLatin1String("nofolder")) {
+            // A plain file where the folder should be.
+            url = sqliteUrl(path + QStringLiteral("/inside/history.sqlite"));
+        }
+        QString reason;
+        QVERIFY(!record(url, {areaState(2, DayStart, 1)}, &reason));
+        QVERIFY2(reason.contains(reasonPart, Qt::CaseInsensitive), qPrintable(reason));
+        QVERIFY2(reason.contains(url.text()), qPrintable(reason));
+        if (holder.isOpen())
+            QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
         holder.close();
-        url = sqliteUrl(QStringLiteral("file:%1?mode=ro").arg(path));
-    } else if (kind == QLatin1String("garbage")) {
-        holder.close();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(8192, 'x'));
-    } else if (kind == QLatin1String("newer")) {
-        QVERIFY(QSqlQuery(holder).exec(QStringLiteral("UPDATE history_schema SET version = 99")));
-    } else if (kind == QLatin1String("nofolder")) {
-        // A plain file where the folder should be.
-        url = sqliteUrl(path + QStringLiteral("/inside/history.sqlite"));
     }
-    QString reason;
-    QVERIFY(!record(url, {areaState(2, DayStart, 1)}, &reason));
-    QVERIFY2(reason.contains(reasonPart, Qt::CaseInsensitive), qPrintable(reason));
-    QVERIFY2(reason.contains(url.text()), qPrintable(reason));
-    if (holder.isOpen())
-        QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
-    holder.close();
-}
 
-void TestHistory::postgres()
-{
-    PostgresServer server;
-    QString why;
-    if (!server.start(&why))
-        QSKIP(qPrintable(QStringLiteral("no PostgreSQL server for the test: %1").arg(why)));
-    HistoryUrl url;
-    QString error;
-    QVERIFY(HistoryUrl::parse(server.url(), &url, &error));
-    QVector<HistoryRecord> records;
-    for (int m = 0; m < 30; ++m)
-        records << areaState(3, DayStart + m * MinuteMs, m % 4);
-    ZoneMoment full;
-    full.zone = 12;
-    full.serviceMs = DayStart;
-    full.strategy = 1;
-    for (int id = 1; id <= 1000; ++id)
-        full.areas << AreaMoment{id, 1, 1, 0};
-    records << full.fullStateRecord(0);
-    QVERIFY2(record(url, records, &error, 2, 20000), qPrintable(error));
-    HistoryReader reader;
-    QVERIFY2(reader.open(url, &error), qPrintable(error));
-    QCOMPARE(reader.records(12, HistoryRecord::State, DayStart - 1, DayStart + 3600000).size(), 30);
-    const ZoneMoment moment = reader.momentAt(12, DayStart + 10 * MinuteMs + 1);
-    QCOMPARE(moment.areas.size(), 1000);
-    QCOMPARE(moment.area(3)->state, 10 % 4);
-}
+    void postgres()
+    {
+        PostgresServer server;
+        QString why;
+        if (!server.start(&why))
+            QSKIP(qPrintable(QStringLiteral("no PostgreSQL server for the test: %1").arg(why)));
+        HistoryUrl url;
+        QString error;
+        QVERIFY(HistoryUrl::parse(server.url(), &url, &error));
+        QVector<HistoryRecord> records;
+        for (int m = 0; m < 30; ++m)
+            records << areaState(3, DayStart + m * MinuteMs, m % 4);
+        ZoneMoment full;
+        full.zone = 12;
+        full.serviceMs = DayStart;
+        full.strategy = 1;
+        for (int id = 1; id <= 1000; ++id)
+            full.areas << AreaMoment{id, 1, 1, 0};
+        records << full.fullStateRecord(0);
+        QVERIFY2(record(url, records, &error, 2, 20000), qPrintable(error));
+        HistoryReader reader;
+        QVERIFY2(reader.open(url, &error), qPrintable(error));
+        QCOMPARE(reader.records(12, HistoryRecord::State, DayStart - 1, DayStart + 3600000).size(), 30);
+        const ZoneMoment moment = reader.momentAt(12, DayStart + 10 * MinuteMs + 1);
+        QCOMPARE(moment.areas.size(), 1000);
+        QCOMPARE(moment.area(3)->state, 10 % 4);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 QTEST_GUILESS_MAIN(TestHistory)
 #include "tst_history.moc"
